@@ -1,0 +1,319 @@
+#include "tools/simbox/sim_loop.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <system_error>
+
+namespace tolvek::simbox {
+
+namespace {
+
+using Verb = ControlCommand::Verb;
+
+[[noreturn]] void Fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+void SendAll(int fd, const std::string& text) {
+  std::size_t sent = 0;
+  while (sent < text.size()) {
+    const ssize_t result = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    if (result < 0 && errno == EINTR) continue;
+    if (result <= 0) return;  // the client went away; its read side notices
+    sent += static_cast<std::size_t>(result);
+  }
+}
+
+std::string Hex(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (const std::uint8_t byte : bytes) {
+    char pair[4];
+    std::snprintf(pair, sizeof pair, "%s%02x", text.empty() ? "" : " ", byte);
+    text += pair;
+  }
+  return text;
+}
+
+}  // namespace
+
+SimLoop::SimLoop(Options options, UniqueFd signals)
+    : options_(std::move(options)),
+      box_(options_.start),
+      pty_(Pty::Open(options_.link)),
+      signals_(std::move(signals)),
+      start_(Clock::now()),
+      baud_(options_.baud),
+      inbound_free_(start_),
+      outbound_free_(start_) {
+  box_.SetFault(options_.fault);
+  if (!options_.log.empty()) {
+    log_.reset(std::fopen(options_.log.c_str(), "a"));
+    if (!log_) Fail(options_.log.c_str());
+  }
+  OpenControlChannel();
+  for (const TimelineEntry& entry : options_.timeline) {
+    Schedule(start_ + entry.at, [this, command = entry.command] { RunLater(command); });
+  }
+  if (box_.HangUpDue()) HangUp();
+}
+
+SimLoop::~SimLoop() {
+  // Leave no link behind that points at a pty which is about to vanish.
+  if (options_.link.empty()) return;
+  char target[PATH_MAX];
+  const ssize_t length = ::readlink(options_.link.c_str(), target, sizeof target - 1);
+  if (length > 0 && std::string(target, static_cast<std::size_t>(length)) == pty_.slave_path()) {
+    ::unlink(options_.link.c_str());
+  }
+}
+
+void SimLoop::OpenControlChannel() {
+  listener_ = UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!listener_) Fail("socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;  // any free port; it is printed for the client
+  auto* generic = reinterpret_cast<sockaddr*>(&address);
+  socklen_t size = sizeof address;
+  if (::bind(listener_.get(), generic, size) != 0) Fail("bind");
+  if (::listen(listener_.get(), 8) != 0) Fail("listen");
+  if (::getsockname(listener_.get(), generic, &size) != 0) Fail("getsockname");
+  control_port_ = ntohs(address.sin_port);
+}
+
+// ---- Timers ---------------------------------------------------------------
+
+void SimLoop::Schedule(Clock::time_point when, Action action) { timers_.emplace(when, std::move(action)); }
+
+// For actions on the line: dropped when the pty they were meant for is gone.
+void SimLoop::ScheduleOnLine(Clock::time_point when, Action action) {
+  Schedule(when, [this, generation = line_generation_, action = std::move(action)] {
+    if (generation == line_generation_ && !pty_.hung_up()) action();
+  });
+}
+
+void SimLoop::RunDueTimers() {
+  while (!timers_.empty() && timers_.begin()->first <= Clock::now()) {
+    auto due = timers_.extract(timers_.begin());
+    due.mapped()();
+  }
+}
+
+int SimLoop::PollTimeout() const {
+  if (timers_.empty()) return -1;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(timers_.begin()->first - Clock::now());
+  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, INT_MAX));
+}
+
+// ---- The loop -------------------------------------------------------------
+
+void SimLoop::Run() {
+  std::vector<pollfd> watched;
+  while (!stopping_) {
+    RunDueTimers();
+    watched.clear();
+    watched.push_back({signals_.get(), POLLIN, 0});
+    watched.push_back({listener_.get(), POLLIN, 0});
+    watched.push_back({pty_.hung_up() ? -1 : pty_.master(), POLLIN, 0});
+    for (const auto& client : clients_) watched.push_back({client->fd.get(), POLLIN, 0});
+
+    if (::poll(watched.data(), watched.size(), PollTimeout()) < 0) {
+      if (errno == EINTR) continue;
+      Fail("poll");
+    }
+    if (watched[0].revents != 0) stopping_ = true;
+    if (watched[1].revents & POLLIN) AcceptClient();
+    if (watched[2].revents != 0) ReadLine();
+    // Clients accepted just now are not in `watched` yet; their turn is next.
+    const std::size_t served = watched.size() - 3;
+    std::vector<std::unique_ptr<Client>> staying;
+    for (std::size_t i = 0; i < clients_.size(); ++i) {
+      const bool ready = i < served && watched[i + 3].revents != 0;
+      if (!ready || ServeClient(*clients_[i])) staying.push_back(std::move(clients_[i]));
+    }
+    clients_ = std::move(staying);
+  }
+}
+
+// ---- The line to the client -----------------------------------------------
+
+SimLoop::Clock::duration SimLoop::ByteTime() const {
+  // 8N1: a start bit, eight data bits and a stop bit for every byte.
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(10'000'000'000LL / baud_));
+}
+
+void SimLoop::ReadLine() {
+  std::uint8_t chunk[512];
+  const ssize_t count = ::read(pty_.master(), chunk, sizeof chunk);
+  if (count <= 0) return;  // nothing after all, or EIO while no one has the slave open
+  const auto now = Clock::now();
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+    const std::uint8_t byte = chunk[i];
+    if (baud_ == 0) {
+      TakeByte(byte);
+      continue;
+    }
+    // The pty delivers at once; the box takes each byte only when a line at
+    // this rate would have finished carrying it.
+    inbound_free_ = std::max(inbound_free_, now) + ByteTime();
+    ScheduleOnLine(inbound_free_, [this, byte] { TakeByte(byte); });
+  }
+}
+
+void SimLoop::TakeByte(std::uint8_t byte) {
+  auto response = box_.Accept(byte);
+  if (!response) return;
+  if (!response->request.empty()) Log('>', response->request);
+  if (!response->unparsed.empty()) Log('?', response->unparsed);
+  Reply(std::move(response->reply), response->delay, response->hang_up);
+}
+
+void SimLoop::Reply(Bytes bytes, std::chrono::milliseconds delay, bool hang_up) {
+  if (bytes.empty() && !hang_up) return;
+  if (delay.count() == 0) {
+    Transmit(bytes, hang_up);
+    return;
+  }
+  ScheduleOnLine(Clock::now() + delay,
+                 [this, bytes = std::move(bytes), hang_up] { Transmit(bytes, hang_up); });
+}
+
+void SimLoop::Transmit(const Bytes& bytes, bool hang_up) {
+  if (baud_ == 0) {
+    if (!bytes.empty()) {
+      Log('<', bytes);
+      WriteToLine(bytes);
+    }
+    if (hang_up) HangUp();
+    return;
+  }
+  auto when = std::max(outbound_free_, Clock::now());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    when += ByteTime();
+    ScheduleOnLine(when, [this, bytes, i] {
+      if (i == 0) Log('<', bytes);
+      WriteToLine(std::span(bytes).subspan(i, 1));
+    });
+  }
+  outbound_free_ = when;
+  if (hang_up) ScheduleOnLine(when, [this] { HangUp(); });
+}
+
+void SimLoop::WriteToLine(std::span<const std::uint8_t> bytes) {
+  if (pty_.hung_up()) return;
+  const ssize_t written = ::write(pty_.master(), bytes.data(), bytes.size());
+  // Only a client that has stopped reading fills the pty's buffer.
+  if (written != static_cast<ssize_t>(bytes.size())) std::fprintf(stderr, "tolvek-simbox: reply bytes lost\n");
+}
+
+void SimLoop::HangUp() {
+  pty_.HangUp();
+  ++line_generation_;
+}
+
+void SimLoop::RecreateLine() {
+  pty_ = Pty::Open(options_.link);
+  ++line_generation_;
+  inbound_free_ = outbound_free_ = Clock::now();
+  // The new slave may have another name; say so, for someone at a terminal.
+  std::printf("pty %s\n", pty_.slave_path().c_str());
+  std::fflush(stdout);
+}
+
+// ---- The control channel --------------------------------------------------
+
+void SimLoop::AcceptClient() {
+  UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  if (!fd) return;
+  // Tests time the box; a reply held back for coalescing would skew them.
+  const int on = 1;
+  ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  clients_.push_back(std::make_unique<Client>(Client{std::move(fd), {}}));
+}
+
+bool SimLoop::ServeClient(Client& client) {
+  char chunk[1024];
+  const ssize_t count = ::recv(client.fd.get(), chunk, sizeof chunk, 0);
+  if (count < 0 && errno == EINTR) return true;
+  if (count <= 0) return false;
+  client.pending.append(chunk, static_cast<std::size_t>(count));
+  std::size_t end;
+  while ((end = client.pending.find('\n')) != std::string::npos) {
+    std::string line = client.pending.substr(0, end);
+    client.pending.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    SendAll(client.fd.get(), Answer(line));
+  }
+  return true;
+}
+
+std::string SimLoop::Answer(const std::string& line) {
+  const auto parsed = ParseControl(line);
+  Result result = parsed.command ? Execute(*parsed.command) : Result{{}, parsed.error};
+  std::string text;
+  for (const std::string& data : result.lines) text += data + "\n";
+  text += result.error.empty() ? "ok\n" : "error " + result.error + "\n";
+  return text;
+}
+
+void SimLoop::RunLater(const std::string& line) {
+  const auto parsed = ParseControl(line);
+  const Result result = parsed.command ? Execute(*parsed.command) : Result{{}, parsed.error};
+  if (!result.error.empty()) std::fprintf(stderr, "tolvek-simbox: %s: %s\n", line.c_str(), result.error.c_str());
+}
+
+SimLoop::Result SimLoop::Execute(const ControlCommand& command) {
+  try {
+    switch (command.verb) {
+      case Verb::kAt:
+        Schedule(Clock::now() + command.delay, [this, then = command.then] { RunLater(then); });
+        return {};
+      case Verb::kBaud:
+        baud_ = command.baud;
+        inbound_free_ = outbound_free_ = Clock::now();
+        return {};
+      case Verb::kState: return {{Describe(box_.state())}, {}};
+      case Verb::kWire: return {wire_, {}};
+      case Verb::kClear: wire_.clear(); return {};
+      case Verb::kReset:
+        box_.Reset();
+        baud_ = 0;
+        timers_.clear();
+        wire_.clear();
+        if (pty_.hung_up()) RecreateLine();
+        return {};
+      case Verb::kBack:
+        if (pty_.hung_up()) RecreateLine();
+        box_.SetFault(box_.fault());  // a hang-up mode counts its N afresh
+        return {};
+      default:
+        ApplyToBox(box_, command);
+        if (!pty_.hung_up() && box_.HangUpDue()) HangUp();
+        return {};
+    }
+  } catch (const std::system_error& error) {
+    return {{}, error.what()};
+  }
+}
+
+void SimLoop::Log(char direction, std::span<const std::uint8_t> bytes) {
+  const std::chrono::duration<double, std::milli> since = Clock::now() - start_;
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%.3f", since.count());
+  std::string line = std::string(stamp) + " " + direction + " " + Hex(bytes);
+  if (log_) {
+    std::fprintf(log_.get(), "%s\n", line.c_str());
+    std::fflush(log_.get());
+  }
+  wire_.push_back(std::move(line));
+}
+
+}  // namespace tolvek::simbox
