@@ -51,10 +51,10 @@ void CountAllocations(benchmark::State& state, const Operation& operation) {
 
 void RegisterAllocationBenchmarks() {
   for (const Operation& operation : kOperations) {
-    auto* benchmark =
+    auto* registered =
         benchmark::RegisterBenchmark((std::string("heap/") + operation.name).c_str(), CountAllocations, operation);
     // The waits sleep a pass per call; fewer of them say as much.
-    benchmark->Iterations(std::string_view(operation.name).starts_with("Pause") ||
+    registered->Iterations(std::string_view(operation.name).starts_with("Pause") ||
                                   std::string_view(operation.name).starts_with("WaitForInput")
                               ? 20
                               : kCalls);

@@ -81,8 +81,10 @@ void AsioExchange(benchmark::State& state, long baud) {
 
 void RegisterAsioBenchmarks() {
   for (const long baud : {kBareLine, kWireBaud}) {
-    benchmark::RegisterBenchmark((Group(baud) + "Boost.Asio exchange").c_str(), AsioExchange, baud)
-        ->UseManualTime();
+    auto* registered =
+        benchmark::RegisterBenchmark((Group(baud) + "Boost.Asio exchange").c_str(), AsioExchange, baud);
+    registered->UseManualTime();
+    if (baud != kBareLine) registered->Iterations(kPacedCalls);
   }
 }
 

@@ -45,8 +45,10 @@ void FloorWrite(benchmark::State& state) {
 
 void RegisterFloorBenchmarks() {
   for (const long baud : {kBareLine, kWireBaud}) {
-    benchmark::RegisterBenchmark((Group(baud) + "floor exchange").c_str(), FloorExchange, baud)
-        ->UseManualTime();
+    auto* registered =
+        benchmark::RegisterBenchmark((Group(baud) + "floor exchange").c_str(), FloorExchange, baud);
+    registered->UseManualTime();
+    if (baud != kBareLine) registered->Iterations(kPacedCalls);
   }
   benchmark::RegisterBenchmark("pty/floor write", FloorWrite)->UseManualTime()->Iterations(kQueuedWrites);
 }

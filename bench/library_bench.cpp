@@ -37,18 +37,21 @@ const Operation kPacedOperations[] = {
 };
 
 void Run(benchmark::State& state, const Operation& operation, long baud) {
-  const BoxMode paced = PacedAt(baud);
+  // Opened unpaced: the bytes of the previous controller's close, still on
+  // a paced line, would otherwise hold up the presence probe.
   const auto ravix = OpenController(state);
   if (!ravix) return;
+  const BoxMode paced = PacedAt(baud);
   TimeEachCall(state, [&] { operation.call(*ravix); });
   if (operation.only_queues) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 void Register(const Operation& operation, long baud) {
-  auto* benchmark = benchmark::RegisterBenchmark((Group(baud) + "Tolvek " + operation.name).c_str(),
+  auto* registered = benchmark::RegisterBenchmark((Group(baud) + "Tolvek " + operation.name).c_str(),
                                                  Run, operation, baud);
-  benchmark->UseManualTime();
-  if (operation.only_queues) benchmark->Iterations(kQueuedWrites);
+  registered->UseManualTime();
+  if (operation.only_queues) registered->Iterations(kQueuedWrites);
+  if (baud != kBareLine) registered->Iterations(kPacedCalls);
 }
 
 }  // namespace

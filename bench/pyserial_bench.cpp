@@ -15,7 +15,6 @@ namespace tolvek::bench {
 namespace {
 
 constexpr int kCalls = 5000;
-constexpr int kPacedCalls = 200;
 
 std::string Python() {
   const char* chosen = std::getenv("TOLVEK_BENCH_PYTHON");
@@ -28,7 +27,7 @@ struct PipeCloser {
 
 void PyserialExchange(benchmark::State& state, long baud) {
   const BoxMode paced = PacedAt(baud);
-  const int calls = baud == kBareLine ? kCalls : kPacedCalls;
+  const int calls = baud == kBareLine ? kCalls : static_cast<int>(kPacedCalls);
   const std::string command = Python() + " " TOLVEK_BENCH_DIR "/pyserial_exchange.py '" + Box().Device() +
                               "' " + std::to_string(calls);
   Samples samples(static_cast<std::size_t>(calls));

@@ -32,4 +32,7 @@ inline std::string Group(long baud) { return baud == kBareLine ? "pty/" : std::t
 /// stays within the pty's buffer, so the writer never waits for the box.
 inline constexpr benchmark::IterationCount kQueuedWrites = 2000;
 
+/// Exchanges at 9600 baud take milliseconds; a fixed count runs each once.
+inline constexpr benchmark::IterationCount kPacedCalls = 200;
+
 }  // namespace tolvek::bench

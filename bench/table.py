@@ -1,7 +1,7 @@
 """Turns the suite's JSON results into one Markdown table, each figure set
 against the floor, the wire or the nominal time it is judged by.
 
-Usage: table.py RESULTS.json [--title TEXT]
+Usage: table.py RESULTS.json [--wine WINE.txt] [--title TEXT]
 """
 import json
 import sys
@@ -173,14 +173,46 @@ def waiting(table):
                        "yes" if heap and not allocating and not failed else "no"))
 
 
+def load_wine(path):
+    """Lines "<build> <how> <operation> <median us> [<worst us>]"."""
+    figures = {}
+    with open(path) as lines:
+        for line in lines:
+            words = line.split()
+            if len(words) >= 4:
+                figures[(words[0], words[1], words[2])] = [float(word) for word in words[3:]]
+    return figures
+
+
+def wine(table, figures):
+    table.section("Under Wine, through the automation layer (COM1 is the box's pty)")
+    hows = (("linked", "C++, controller linked in (no COM)"), ("early", "C++, early bound through Tolvek.dll"),
+            ("late", "VBScript, late bound (mean: Timer is coarse)"))
+    for build in ("win32", "win64"):
+        for operation, native in (("GetAnalog(1)", "pty/Tolvek GetAnalog(1)"), ("LampOuts", "pty/Tolvek LampOuts")):
+            native_us = table.median(native)
+            for how, text in hows:
+                figure = figures.get((build, how, operation))
+                if figure is None:
+                    table.rows.append((f"{build}: {operation}, {text}", "not measured", "", "", "", "", ""))
+                    continue
+                worst = duration(figure[1]) if len(figure) > 1 else ""
+                ratio = f"{figure[0] / native_us:.1f}×" if native_us else ""
+                table.rows.append((f"{build}: {operation}, {text}", duration(figure[0]), worst,
+                                   f"native {duration(native_us)}", ratio, "", ""))
+
+
 def main():
     path = sys.argv[1]
     title = sys.argv[sys.argv.index("--title") + 1] if "--title" in sys.argv else None
+    wine_path = sys.argv[sys.argv.index("--wine") + 1] if "--wine" in sys.argv else None
     table = Table(load(path))
     exchanges(table)
     wire(table)
     timing(table)
     waiting(table)
+    if wine_path:
+        wine(table, load_wine(wine_path))
     if title:
         print(title + "\n")
     print(table.markdown())
