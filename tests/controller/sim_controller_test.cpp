@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controller/controller.h"
@@ -37,6 +38,25 @@ class SimControllerTest : public ::testing::Test {
 
   std::string State() { return sim.Command("state").at(0); }
 
+  // A request without a reply may still be on its way through the pty when
+  // the write has returned; wait until the box has logged `events` events.
+  Lines WireOf(std::size_t events) {
+    const auto give_up = Clock::now() + std::chrono::seconds(5);
+    Lines wire = sim.Wire();
+    while (wire.size() < events && Clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      wire = sim.Wire();
+    }
+    return wire;
+  }
+
+  // The box logs a reply before it sends it, so once one is back every
+  // earlier request is in the log too and the clear cannot miss one.
+  void ClearSettledWire() {
+    (void)ravix.MotorOuts();
+    sim.ClearWire();
+  }
+
   SimBox sim;
   TolvekRavix ravix;
 };
@@ -44,10 +64,10 @@ class SimControllerTest : public ::testing::Test {
 TEST_F(SimControllerTest, OpeningProbesStartsUpAndSwitchesOffThenClosingSwitchesOffAgain) {
   sim.Command("set inputs 129");
   Open();
-  EXPECT_EQ(sim.Wire(), (Lines{"> 5a", "< 81", "> 2d", "> 14 00", "> 0a 00"}));
+  EXPECT_EQ(WireOf(5), (Lines{"> 5a", "< 81", "> 2d", "> 14 00", "> 0a 00"}));
   sim.ClearWire();
   ravix.CloseInterface();
-  EXPECT_EQ(sim.Wire(), (Lines{"> 14 00", "> 0a 00"}));
+  EXPECT_EQ(WireOf(2), (Lines{"> 14 00", "> 0a 00"}));
 }
 
 TEST_F(SimControllerTest, OutputsReachTheBoxAndQueriesReadItsAnswers) {
@@ -55,7 +75,7 @@ TEST_F(SimControllerTest, OutputsReachTheBoxAndQueriesReadItsAnswers) {
   sim.Command("set inputs 161");
   sim.Command("set input 3 1");  // 161 + 4: 0xa5
   sim.Command("set analog 2 200");
-  sim.ClearWire();
+  ClearSettledWire();
 
   ravix.SetLamp(rvxL2, rvxOn);
   ravix.SetLamp(rvxL0, rvxOn);
@@ -69,7 +89,7 @@ TEST_F(SimControllerTest, OutputsReachTheBoxAndQueriesReadItsAnswers) {
   EXPECT_EQ(State().substr(0, 16), "lamps=5 motors=9");
   EXPECT_EQ(ravix.GetInputs(), 0xA5);
   ravix.Reset();
-  EXPECT_EQ(sim.Wire(), (Lines{"> 14 04", "> 14 05", "> 0d 02", "> 0c 01", "> 0b", "< 09",
+  EXPECT_EQ(WireOf(15), (Lines{"> 14 04", "> 14 05", "> 0d 02", "> 0c 01", "> 0b", "< 09",
                                "> 5b 03", "< 01", "> 5b 02", "< 00", "> 28 02", "< c8", "> 5a",
                                "< a5", "> 02 ff"}));
 }
@@ -78,11 +98,11 @@ TEST_F(SimControllerTest, AStopSwitchesEverythingOffInsteadOfTheRequest) {
   Open();
   ravix.SetLamps(0xFF);
   ravix.SetMotors(0x55);
-  sim.ClearWire();
+  ClearSettledWire();
   ravix.NotHalt(kTrue);
   EXPECT_EQ(ravix.GetAnalog(rvxAA), 0);
   EXPECT_EQ(ravix.Finish(), kTrue);
-  EXPECT_EQ(sim.Wire(), (Lines{"> 14 00", "> 0a 00", "> 14 00", "> 0a 00"}));
+  EXPECT_EQ(WireOf(4), (Lines{"> 14 00", "> 0a 00", "> 14 00", "> 0a 00"}));
   EXPECT_EQ(State().substr(0, 16), "lamps=0 motors=0");
 }
 
@@ -109,7 +129,7 @@ TEST_F(SimControllerTest, OpeningOnASilentBoxSwitchesOffReleasesAndFails) {
     EXPECT_EQ(error.source(), "Tolvek.OpenInterface");
     EXPECT_EQ(error.description(), "Ravix Problem");
   }
-  EXPECT_EQ(sim.Wire(), (Lines{"> 5a", "> 14 00", "> 0a 00"}));
+  EXPECT_EQ(WireOf(3), (Lines{"> 5a", "> 14 00", "> 0a 00"}));
   // Released: the port opens again.
   sim.Command("mode normal");
   Open();
@@ -127,7 +147,7 @@ TEST_F(SimControllerTest, PauseLastsItsTimeAndAtMostOnePassMore) {
 
 TEST_F(SimControllerTest, WaitForInputReturnsInTheFirstPassAfterTheInputSwitches) {
   Open();
-  sim.ClearWire();
+  ClearSettledWire();
   const auto start = Clock::now();
   sim.Command("at 300 set input 3 1");
   ravix.WaitForInput(rvxS2);
