@@ -52,9 +52,11 @@ void PrintWire(std::optional<demo::WireTap>& tap) {
   for (std::size_t first = 0; first < exchanges.size();) {
     std::size_t last = first;
     while (last + 1 < exchanges.size() && exchanges[last + 1].text == exchanges[first].text) ++last;
-    std::printf("      %10s ms  %s", exchanges[first].start_ms.c_str(), exchanges[first].text.c_str());
+    const Exchange& shown = exchanges[first];
+    std::printf("      %10s ms  %s", shown.start_ms.c_str(), shown.text.c_str());
     if (last > first) {
-      std::printf("   (x%zu, the last at %s ms)", last - first + 1, exchanges[last].start_ms.c_str());
+      std::printf("   (x%zu, the last at %s ms)", last - first + 1,
+                  exchanges[last].start_ms.c_str());
     }
     std::printf("\n");
     first = last + 1;

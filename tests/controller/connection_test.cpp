@@ -41,7 +41,7 @@ TEST_F(ConnectionTest, OpeningClearsALatchedStop) {
 
 TEST_F(ConnectionTest, APortThatCannotBeOpenedRaisesComProblemAndSendsNothing) {
   line->fail_open = true;
-  EXPECT_TRUE(Raises([&] { box().OpenInterface(COM2); }, 30001, "Tolvek.OpenInterface", "COM Problem"));
+  EXPECT_TRUE(RaisesComProblem([&] { box().OpenInterface(COM2); }));
   EXPECT_TRUE(line->writes.empty());
   EXPECT_TRUE(RaisesNotOpen([&] { box().ClearLamps(); }, "Tolvek.ClearLamps"));
 }
@@ -156,7 +156,7 @@ TEST_F(ConnectionTest, AFailedCloseBeforeReopeningPassesOutAndKeepsTheController
 TEST_F(ConnectionTest, AFailedReopenLeavesNoPortBehind) {
   OpenBox();
   line->fail_open = true;
-  EXPECT_TRUE(Raises([&] { box().OpenInterface(COM1); }, 30001, "Tolvek.OpenInterface", "COM Problem"));
+  EXPECT_TRUE(RaisesComProblem([&] { box().OpenInterface(COM1); }));
   EXPECT_EQ(line->closes, 1);
   EXPECT_FALSE(line->open);
   EXPECT_EQ(line->lost_handles, 0);

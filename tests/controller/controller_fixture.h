@@ -27,7 +27,9 @@ inline const Bytes kMotorsOff{0x0A, 0x00};
 
 class ControllerTest : public ::testing::Test {
  protected:
-  ControllerTest() { ravix.emplace(std::make_unique<FakePort>(line), std::make_unique<FakeHost>(desk)); }
+  ControllerTest() {
+    ravix.emplace(std::make_unique<FakePort>(line), std::make_unique<FakeHost>(desk));
+  }
 
   TolvekRavix& box() { return *ravix; }
 
@@ -52,7 +54,8 @@ inline ::testing::AssertionResult Raises(const std::function<void()>& call, std:
   try {
     call();
   } catch (const Error& error) {
-    if (error.number() == number && error.source() == source && error.description() == description) {
+    if (error.number() == number && error.source() == source &&
+        error.description() == description) {
       return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "raised " << error.number() << " \"" << error.source()
@@ -64,6 +67,10 @@ inline ::testing::AssertionResult Raises(const std::function<void()>& call, std:
 inline ::testing::AssertionResult RaisesNotOpen(const std::function<void()>& call,
                                                 std::string_view source) {
   return Raises(call, 30002, source, "Kein Open");
+}
+
+inline ::testing::AssertionResult RaisesComProblem(const std::function<void()>& call) {
+  return Raises(call, 30001, "Tolvek.OpenInterface", "COM Problem");
 }
 
 inline ::testing::AssertionResult RaisesRavixProblem(const std::function<void()>& call,
