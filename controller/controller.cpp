@@ -36,8 +36,9 @@ TolvekRavix::TolvekRavix(std::unique_ptr<link::Port> port, std::unique_ptr<Host>
 TolvekRavix::~TolvekRavix() {
   try {
     CloseInterface();
-  } catch (const Error&) {
-    // No caller left to tell; the port is released below all the same.
+  } catch (...) {
+    // No caller left to tell, and a destructor must not throw; the port is
+    // released below all the same.
   }
   port_->Close();
 }
