@@ -17,6 +17,10 @@ namespace {
 // X11 only tells whether a key is down now. Unlike the Win32 key state it
 // keeps no "pressed since the last query", so a press that begins and ends
 // between two stop checks goes unseen.
+//
+// Should the X server go away while connected, Xlib's default I/O error
+// handler ends the process. No handler of our own is installed: it would
+// be process-wide state that belongs to the client's toolkit.
 class X11Escape {
  public:
   X11Escape() = default;
