@@ -47,14 +47,15 @@ class PosixPort final : public Port {
   ~PosixPort() override { Close(); }
 
   bool Open(const std::string& device) override {
-    Close();
+    Close();  // a port opened twice would otherwise leak its first descriptor
     // Non-blocking: a real serial port's open otherwise waits for carrier
     // detect until CLOCAL is set, which SetUp does only afterwards.
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
-    // Two locks, because neither covers every opener: the kernel ignores
-    // TIOCEXCL for root, and flock is only advisory, but it does refuse root
-    // and a second open in this same process, which TIOCEXCL lets through.
+    // Two locks, because neither is enough alone: TIOCEXCL refuses every
+    // later open of the tty, but the kernel lets root through; flock holds
+    // against root too, but is advisory and stops only openers that take it
+    // as well (another Tolvek port, in this process or another).
     if (::ioctl(fd, TIOCEXCL) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       ::close(fd);
       return false;
