@@ -130,11 +130,10 @@ TEST_F(LineFaultsTest, GarbageAndSurplusBytesNeverBecomeTheNextAnswer) {
 // CloseInterface fails in its ClearLamps and keeps the controller open, as
 // a failed close does; destroying the controller releases the port all the
 // same, and once the box is back a new controller opens it.
-TEST_F(LineFaultsTest, AHangUpFailsEveryExchangeAndTheControllerStillLetsGoOfThePort) {
-  const std::int64_t handles_before = OpenHandleCount();
+void HangUpInMidSession(SimBox& sim, const std::function<void(TolvekRavix&)>& open) {
   {
     TolvekRavix ravix;
-    Open(ravix);
+    open(ravix);
     ravix.SetLamps(0x03);
     sim.Command("mode hangup 0");  // now
 
@@ -169,28 +168,26 @@ TEST_F(LineFaultsTest, AHangUpFailsEveryExchangeAndTheControllerStillLetsGoOfThe
     // SetLamp kept its new mask although its write failed; SetLamps did not.
     EXPECT_EQ(ravix.LampOuts(), 0x07);
   }
-  EXPECT_EQ(OpenHandleCount(), handles_before);
-
   sim.Command("mode normal");
   sim.Command("back");
   TolvekRavix again;
-  Open(again);
+  open(again);
   EXPECT_EQ(again.GetInputs(), 0xA5);
   again.SetLamps(0x81);
-  EXPECT_EQ(Outputs(), "lamps=129 motors=0");
+  EXPECT_EQ(sim.Command("state").at(0).substr(0, 18), "lamps=129 motors=0");
 }
 
 // A box that hangs up right after answering the probe: the open fails,
 // in the probe's read (the line went while it waited for more bytes) or at
 // the first outputs-off write (the start-up command's failure is ignored),
-// and either way the port is not left held.
-TEST_F(LineFaultsTest, AHangUpDuringOpeningLeavesNoPortHeld) {
-  const std::int64_t handles_before = OpenHandleCount();
+// and either way the port is not left held: once the box is back, another
+// controller opens it.
+void HangUpDuringOpening(SimBox& sim, const std::function<void(TolvekRavix&)>& open) {
   sim.Command("mode hangup 1");
   {
     TolvekRavix ravix;
     try {
-      Open(ravix);
+      open(ravix);
       ADD_FAILURE() << "opened a box that hung up";
     } catch (const Error& error) {
       EXPECT_EQ(error.number(), 30001);
@@ -199,12 +196,32 @@ TEST_F(LineFaultsTest, AHangUpDuringOpeningLeavesNoPortHeld) {
           << error.source();
     }
   }
-  EXPECT_EQ(OpenHandleCount(), handles_before);
   sim.Command("mode normal");
   sim.Command("back");
   TolvekRavix again;
-  Open(again);
+  open(again);
   EXPECT_EQ(again.GetAnalog(rvxAA), 11);
+}
+
+// Each runs twice and counts across the second run: what the platform makes
+// at a first use and keeps (under Wine the thread's message queue, its
+// desktop, a few handles at the first failed transfer) is not the
+// controller's to give back, but any handle a hang-up leaves behind would
+// show as one more.
+TEST_F(LineFaultsTest, AHangUpFailsEveryExchangeAndTheControllerStillLetsGoOfThePort) {
+  const auto open = [this](TolvekRavix& ravix) { Open(ravix); };
+  HangUpInMidSession(sim, open);
+  const std::int64_t handles_before = OpenHandleCount();
+  HangUpInMidSession(sim, open);
+  EXPECT_EQ(OpenHandleCount(), handles_before);
+}
+
+TEST_F(LineFaultsTest, AHangUpDuringOpeningLeavesNoPortHeld) {
+  const auto open = [this](TolvekRavix& ravix) { Open(ravix); };
+  HangUpDuringOpening(sim, open);
+  const std::int64_t handles_before = OpenHandleCount();
+  HangUpDuringOpening(sim, open);
+  EXPECT_EQ(OpenHandleCount(), handles_before);
 }
 
 }  // namespace
