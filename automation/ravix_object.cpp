@@ -3,6 +3,8 @@
 // of a raised error into a status code and error information; the dispatch
 // half is served by the type library, so late-bound names, ids, defaults and
 // argument coercion come from the same description as the vtable.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -115,8 +117,32 @@ class RavixObject final : public _TolvekRavix, public ISupportErrorInfo {
                                    DISPPARAMS* arguments, VARIANT* result, EXCEPINFO* exception,
                                    UINT* bad_argument) override {
     if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    if (arguments && arguments->cArgs > MostParameters(member, flags)) return DISP_E_BADPARAMCOUNT;
     return type_info_->Invoke(static_cast<_TolvekRavix*>(this), member, flags, arguments, result,
                               exception, bad_argument);
+  }
+
+  // Wine's ITypeInfo::Invoke drops surplus arguments and runs the call, so
+  // "ravix.CloseInterface 1" would close; Windows refuses it. The most any
+  // member of that id and kind takes (a property write counts its value);
+  // no such member leaves the answer to ITypeInfo::Invoke.
+  UINT MostParameters(DISPID member, WORD flags) const {
+    TYPEATTR* attributes = nullptr;
+    if (FAILED(type_info_->GetTypeAttr(&attributes))) return UINT_MAX;
+    const UINT functions = attributes->cFuncs;
+    type_info_->ReleaseTypeAttr(attributes);
+    UINT most = 0;
+    bool found = false;
+    for (UINT index = 0; index < functions; ++index) {
+      FUNCDESC* description = nullptr;
+      if (FAILED(type_info_->GetFuncDesc(index, &description))) continue;
+      if (description->memid == member && (description->invkind & flags) != 0) {
+        most = std::max(most, static_cast<UINT>(description->cParams));
+        found = true;
+      }
+      type_info_->ReleaseFuncDesc(description);
+    }
+    return found ? most : UINT_MAX;
   }
 
   // _TolvekRavix, in slot order.
