@@ -1,13 +1,15 @@
 // The simulated box's logic without its pty: decoding, answers, fault modes,
-// the control grammar and the command line.
+// the line's pacing on made-up times, the control grammar and the command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
 #include "tools/simbox/box.h"
 #include "tools/simbox/control.h"
 #include "tools/simbox/options.h"
+#include "tools/simbox/paced_line.h"
 
 namespace tolvek::simbox {
 namespace {
@@ -205,6 +207,93 @@ TEST(Box, ResetRestoresTheStartUpStateAndNormalMode) {
   EXPECT_EQ(box.state(), SampleState());
   EXPECT_EQ(box.fault(), FaultMode{});
   EXPECT_EQ(ReplyTo(box, {0x5A}), Bytes{0b1000'0101});  // 0x5A starts afresh, not as 0x0A's parameter
+}
+
+using Line = PacedLine<std::uint8_t>;
+using std::chrono::nanoseconds;
+
+const Line::Clock::time_point kT0{std::chrono::seconds(1)};
+
+// Takes everything off the line in the order it leaves, with when each
+// byte was due, looking at the clock as late as the last one is due.
+std::vector<Line::Due> Drain(Line& line) {
+  std::vector<Line::Due> taken;
+  while (const auto next = line.NextDue()) {
+    auto due = line.TakeDue(*next);
+    if (!due) break;
+    taken.push_back(*due);
+  }
+  return taken;
+}
+
+Bytes BytesOf(const std::vector<Line::Due>& taken) {
+  Bytes bytes;
+  for (const auto& due : taken) bytes.push_back(due.item);
+  return bytes;
+}
+
+TEST(PacedLine, CarriesEachByteInTenBitTimesWithoutRoundingUp) {
+  Line line;
+  line.SetBaud(9600);
+  for (const std::uint8_t byte : Bytes{0x28, 0x01, 0x5A}) line.Put(kT0, byte);
+  EXPECT_FALSE(line.TakeDue(kT0 + nanoseconds(1'041'666)));
+  const auto taken = Drain(line);
+  ASSERT_EQ(taken.size(), 3u);
+  EXPECT_EQ(taken[0].at - kT0, nanoseconds(1'041'667));
+  EXPECT_EQ(taken[1].at - kT0, nanoseconds(2'083'333));
+  EXPECT_EQ(taken[2].at - kT0, nanoseconds(3'125'000));  // 3 bytes, 30 bits: no drift over the burst
+
+  // After a pause the line starts from idle, not from where it stopped.
+  line.Put(kT0 + std::chrono::milliseconds(10), 0x5A);
+  EXPECT_EQ(*line.NextDue() - kT0, nanoseconds(11'041'667));
+}
+
+TEST(PacedLine, UnpacedBytesAreDueAtOnce) {
+  Line line;
+  line.Put(kT0, 0x5A);
+  const auto due = line.TakeDue(kT0);
+  ASSERT_TRUE(due);
+  EXPECT_EQ(due->at, kT0);
+  EXPECT_FALSE(line.NextDue());
+}
+
+// A controller closed at 9600 baud (lamps off, motors off), the rate then
+// dropped or raised, and the next controller's probe written at once: the
+// probe used to overtake the close bytes still on the line, and the box
+// read "14 5a" and a stray "00".
+TEST(PacedLine, BytesPutAfterARateChangeQueueBehindThoseStillOnTheLine) {
+  for (const std::uint32_t next_rate : {0u, 115200u}) {
+    SCOPED_TRACE(next_rate);
+    Line line;
+    line.SetBaud(9600);
+    for (const std::uint8_t byte : Bytes{0x14, 0x00, 0x0A, 0x00}) line.Put(kT0, byte);
+    const auto later = kT0 + std::chrono::microseconds(1500);  // the first byte has crossed
+    const auto first = line.TakeDue(later);
+    ASSERT_TRUE(first);
+    line.SetBaud(next_rate);
+    line.Put(later, 0x5A);
+
+    std::vector<Line::Due> taken{*first};
+    for (const auto& due : Drain(line)) taken.push_back(due);
+    EXPECT_EQ(BytesOf(taken), (Bytes{0x14, 0x00, 0x0A, 0x00, 0x5A}));
+    EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end(),
+                               [](const Line::Due& a, const Line::Due& b) { return a.at < b.at; }));
+
+    Box box(SampleState());
+    std::vector<Bytes> requests;
+    for (const auto& response : Feed(box, BytesOf(taken))) requests.push_back(response.request);
+    EXPECT_EQ(requests, (std::vector<Bytes>{{0x14, 0x00}, {0x0A, 0x00}, {0x5A}}));
+  }
+}
+
+TEST(PacedLine, ClearDropsWhatIsOnTheLine) {
+  Line line;
+  line.SetBaud(9600);
+  line.Put(kT0, 0x14);
+  line.Clear();
+  EXPECT_FALSE(line.NextDue());
+  line.Put(kT0, 0x5A);  // a fresh line starts from idle
+  EXPECT_EQ(*line.NextDue() - kT0, nanoseconds(1'041'667));
 }
 
 TEST(Describe, ListsTheStateInDecimal) {

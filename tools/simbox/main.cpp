@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   ::signal(SIGPIPE, SIG_IGN);
+  // The default 50 µs of slack on every timed wait would add up over the
+  // paced bytes of an exchange; the box is idle between them anyway.
+  ::prctl(PR_SET_TIMERSLACK, 1UL);
   UniqueFd signals = StopSignals();
   if (parsed.options.exit_with_parent && !FollowParent()) return 0;
   try {

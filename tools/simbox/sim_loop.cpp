@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,10 +47,8 @@ SimLoop::SimLoop(Options options, UniqueFd signals)
       box_(options_.start),
       pty_(Pty::Open(options_.link)),
       signals_(std::move(signals)),
-      start_(Clock::now()),
-      baud_(options_.baud),
-      inbound_free_(start_),
-      outbound_free_(start_) {
+      start_(Clock::now()) {
+  SetBaud(options_.baud);
   box_.SetFault(options_.fault);
   if (!options_.log.empty()) {
     log_.reset(std::fopen(options_.log.c_str(), "a"));
@@ -107,10 +104,33 @@ void SimLoop::RunDueTimers() {
   }
 }
 
-int SimLoop::PollTimeout() const {
-  if (timers_.empty()) return -1;
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(timers_.begin()->first - Clock::now());
-  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, INT_MAX));
+std::optional<SimLoop::Clock::time_point> SimLoop::NextWakeUp() const {
+  std::optional<Clock::time_point> next;
+  const auto consider = [&next](std::optional<Clock::time_point> when) {
+    if (when && (!next || *when < next)) next = when;
+  };
+  if (!timers_.empty()) consider(timers_.begin()->first);
+  consider(inbound_.NextDue());
+  consider(outbound_.NextDue());
+  return next;
+}
+
+// Paced bytes are due every 1.04 ms at 9600 baud: a wait rounded to whole
+// milliseconds would stretch each of them, so the wait is in nanoseconds
+// (and the timer slack set small at start-up).
+void SimLoop::Wait(std::vector<pollfd>& watched) {
+  const auto next = NextWakeUp();
+  timespec timeout{};
+  if (next) {
+    const auto wait = std::max(Clock::duration::zero(), *next - Clock::now());
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+    timeout.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000);
+    timeout.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
+  }
+  if (::ppoll(watched.data(), watched.size(), next ? &timeout : nullptr, nullptr) < 0) {
+    if (errno != EINTR) Fail("ppoll");
+    for (pollfd& entry : watched) entry.revents = 0;
+  }
 }
 
 // ---- The loop -------------------------------------------------------------
@@ -119,16 +139,15 @@ void SimLoop::Run() {
   std::vector<pollfd> watched;
   while (!stopping_) {
     RunDueTimers();
+    DeliverInbound();
+    DeliverOutbound();
     watched.clear();
     watched.push_back({signals_.get(), POLLIN, 0});
     watched.push_back({listener_.get(), POLLIN, 0});
     watched.push_back({pty_.hung_up() ? -1 : pty_.master(), POLLIN, 0});
     for (const auto& client : clients_) watched.push_back({client->fd.get(), POLLIN, 0});
 
-    if (::poll(watched.data(), watched.size(), PollTimeout()) < 0) {
-      if (errno == EINTR) continue;
-      Fail("poll");
-    }
+    Wait(watched);
     if (watched[0].revents != 0) stopping_ = true;
     if (watched[1].revents & POLLIN) AcceptClient();
     if (watched[2].revents != 0) ReadLine();
@@ -145,66 +164,67 @@ void SimLoop::Run() {
 
 // ---- The line to the client -----------------------------------------------
 
-SimLoop::Clock::duration SimLoop::ByteTime() const {
-  // 8N1: a start bit, eight data bits and a stop bit for every byte.
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(10'000'000'000LL / baud_));
-}
-
 void SimLoop::ReadLine() {
   std::uint8_t chunk[512];
   const ssize_t count = ::read(pty_.master(), chunk, sizeof chunk);
   if (count <= 0) return;  // nothing after all, or EIO while no one has the slave open
+  // The pty delivers at once; the box takes each byte only when a line at
+  // the set rate would have finished carrying it, and never before the
+  // bytes that came earlier.
   const auto now = Clock::now();
-  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-    const std::uint8_t byte = chunk[i];
-    if (baud_ == 0) {
-      TakeByte(byte);
-      continue;
-    }
-    // The pty delivers at once; the box takes each byte only when a line at
-    // this rate would have finished carrying it.
-    inbound_free_ = std::max(inbound_free_, now) + ByteTime();
-    ScheduleOnLine(inbound_free_, [this, byte] { TakeByte(byte); });
-  }
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) inbound_.Put(now, chunk[i]);
+  DeliverInbound();
 }
 
-void SimLoop::TakeByte(std::uint8_t byte) {
+void SimLoop::DeliverInbound() {
+  while (auto due = inbound_.TakeDue(Clock::now())) TakeByte(due->item, due->at);
+}
+
+// All bytes due together leave in one write, as an unpaced reply always
+// did: a client that reads its one byte and purges the rest must find the
+// surplus already there, not trickling in after the purge.
+void SimLoop::DeliverOutbound() {
+  Bytes ready;
+  while (auto due = outbound_.TakeDue(Clock::now())) {
+    const Outgoing& out = due->item;
+    if (!out.logged.empty()) Log('<', out.logged);
+    if (out.byte) ready.push_back(*out.byte);
+    if (out.hang_up) {
+      WriteToLine(ready);
+      ready.clear();
+      HangUp();
+    }
+  }
+  if (!ready.empty()) WriteToLine(ready);
+}
+
+// `at` is when the byte arrived on the line: the box answers from then,
+// however late this process got round to it.
+void SimLoop::TakeByte(std::uint8_t byte, Clock::time_point at) {
   auto response = box_.Accept(byte);
   if (!response) return;
   if (!response->request.empty()) Log('>', response->request);
   if (!response->unparsed.empty()) Log('?', response->unparsed);
-  Reply(std::move(response->reply), response->delay, response->hang_up);
+  Reply(std::move(response->reply), at, response->delay, response->hang_up);
 }
 
-void SimLoop::Reply(Bytes bytes, std::chrono::milliseconds delay, bool hang_up) {
+void SimLoop::Reply(Bytes bytes, Clock::time_point at, std::chrono::milliseconds delay, bool hang_up) {
   if (bytes.empty() && !hang_up) return;
   if (delay.count() == 0) {
-    Transmit(bytes, hang_up);
+    Transmit(bytes, at, hang_up);
     return;
   }
-  ScheduleOnLine(Clock::now() + delay,
-                 [this, bytes = std::move(bytes), hang_up] { Transmit(bytes, hang_up); });
+  ScheduleOnLine(at + delay, [this, bytes = std::move(bytes), at, delay, hang_up] {
+    Transmit(bytes, at + delay, hang_up);
+  });
 }
 
-void SimLoop::Transmit(const Bytes& bytes, bool hang_up) {
-  if (baud_ == 0) {
-    if (!bytes.empty()) {
-      Log('<', bytes);
-      WriteToLine(bytes);
-    }
-    if (hang_up) HangUp();
-    return;
-  }
-  auto when = std::max(outbound_free_, Clock::now());
+void SimLoop::Transmit(const Bytes& bytes, Clock::time_point at, bool hang_up) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    when += ByteTime();
-    ScheduleOnLine(when, [this, bytes, i] {
-      if (i == 0) Log('<', bytes);
-      WriteToLine(std::span(bytes).subspan(i, 1));
-    });
+    outbound_.Put(at, Outgoing{bytes[i], i == 0 ? bytes : Bytes{}, false});
   }
-  outbound_free_ = when;
-  if (hang_up) ScheduleOnLine(when, [this] { HangUp(); });
+  if (hang_up) outbound_.Put(at, Outgoing{std::nullopt, {}, true}, 0);
+  DeliverOutbound();
 }
 
 void SimLoop::WriteToLine(std::span<const std::uint8_t> bytes) {
@@ -214,15 +234,26 @@ void SimLoop::WriteToLine(std::span<const std::uint8_t> bytes) {
   if (written != static_cast<ssize_t>(bytes.size())) std::fprintf(stderr, "tolvek-simbox: reply bytes lost\n");
 }
 
+void SimLoop::SetBaud(std::uint32_t baud) {
+  inbound_.SetBaud(baud);
+  outbound_.SetBaud(baud);
+}
+
+// What was still on the line is lost with the pty it was meant for.
+void SimLoop::ClearLine() {
+  inbound_.Clear();
+  outbound_.Clear();
+  ++line_generation_;
+}
+
 void SimLoop::HangUp() {
   pty_.HangUp();
-  ++line_generation_;
+  ClearLine();
 }
 
 void SimLoop::RecreateLine() {
   pty_ = Pty::Open(options_.link);
-  ++line_generation_;
-  inbound_free_ = outbound_free_ = Clock::now();
+  ClearLine();
   // The new slave may have another name; say so, for someone at a terminal.
   std::printf("pty %s\n", pty_.slave_path().c_str());
   std::fflush(stdout);
@@ -277,18 +308,18 @@ SimLoop::Result SimLoop::Execute(const ControlCommand& command) {
         Schedule(Clock::now() + command.delay, [this, then = command.then] { RunLater(then); });
         return {};
       case Verb::kBaud:
-        baud_ = command.baud;
-        inbound_free_ = outbound_free_ = Clock::now();
+        SetBaud(command.baud);
         return {};
       case Verb::kState: return {{Describe(box_.state())}, {}};
       case Verb::kWire: return {wire_, {}};
       case Verb::kClear: wire_.clear(); return {};
       case Verb::kReset:
         box_.Reset();
-        baud_ = 0;
+        SetBaud(0);
         timers_.clear();
         wire_.clear();
         if (pty_.hung_up()) RecreateLine();
+        else ClearLine();
         return {};
       case Verb::kBack:
         if (pty_.hung_up()) RecreateLine();

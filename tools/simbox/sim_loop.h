@@ -1,7 +1,10 @@
-// The simulated box's event loop: one poll() over the pty's master, the
+// The simulated box's event loop: one ppoll() over the pty's master, the
 // control channel's listening socket and clients, and a signal descriptor,
-// with a timer queue for the timeline, late replies and the line's pacing.
+// with a timer queue for the timeline and late replies, and the line's two
+// directions as paced queues.
 #pragma once
+
+#include <poll.h>
 
 #include <chrono>
 #include <cstdint>
@@ -9,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "tools/simbox/box.h"
 #include "tools/simbox/control.h"
 #include "tools/simbox/options.h"
+#include "tools/simbox/paced_line.h"
 #include "tools/simbox/pty.h"
 #include "tools/simbox/unique_fd.h"
 
@@ -51,20 +56,32 @@ class SimLoop {
     std::string error;
   };
 
+  // One byte of a reply on its way out, or (without a byte) the end of a
+  // reply after which the line drops.
+  struct Outgoing {
+    std::optional<std::uint8_t> byte;
+    Bytes logged;  // the whole reply, with its first byte: logged as it starts
+    bool hang_up = false;
+  };
+
   void OpenControlChannel();
   void Schedule(Clock::time_point when, Action action);
   void ScheduleOnLine(Clock::time_point when, Action action);
   void RunDueTimers();
-  int PollTimeout() const;
+  std::optional<Clock::time_point> NextWakeUp() const;
+  void Wait(std::vector<pollfd>& watched);
 
   void ReadLine();
-  void TakeByte(std::uint8_t byte);
-  void Reply(Bytes bytes, std::chrono::milliseconds delay, bool hang_up);
-  void Transmit(const Bytes& bytes, bool hang_up);
+  void DeliverInbound();
+  void DeliverOutbound();
+  void TakeByte(std::uint8_t byte, Clock::time_point at);
+  void Reply(Bytes bytes, Clock::time_point at, std::chrono::milliseconds delay, bool hang_up);
+  void Transmit(const Bytes& bytes, Clock::time_point at, bool hang_up);
   void WriteToLine(std::span<const std::uint8_t> bytes);
+  void SetBaud(std::uint32_t baud);
+  void ClearLine();
   void HangUp();
   void RecreateLine();
-  Clock::duration ByteTime() const;
 
   void AcceptClient();
   bool ServeClient(Client& client);  // false once the client has gone
@@ -85,9 +102,8 @@ class SimLoop {
   std::vector<std::string> wire_;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> log_{nullptr, &std::fclose};
   Clock::time_point start_;
-  std::uint32_t baud_ = 0;
-  Clock::time_point inbound_free_;   // when the line can carry the next byte in
-  Clock::time_point outbound_free_;  // and out
+  PacedLine<std::uint8_t> inbound_;  // from the client to the box
+  PacedLine<Outgoing> outbound_;     // and back
   unsigned line_generation_ = 0;     // bumps when the pty is replaced
   bool stopping_ = false;
 };
