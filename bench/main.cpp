@@ -14,10 +14,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   using namespace tolvek::bench;
-  RegisterFloorBenchmarks();
+  RegisterSideBySideBenchmarks();
   RegisterLibraryBenchmarks();
-  RegisterAsioBenchmarks();
-  RegisterPyserialBenchmarks();
   RegisterTimingBenchmarks();
   RegisterWaitingCostBenchmarks();
   RegisterAllocationBenchmarks();

@@ -13,12 +13,10 @@
 
 namespace tolvek::bench {
 
-/// Exchanges on the bare pty and at 9600 baud: the floor, the library and
-/// the peers.
-void RegisterFloorBenchmarks();
+/// Exchanges on the bare pty and at 9600 baud, the floor, the library and
+/// the peers in turn; writes without a reply against a bare write.
+void RegisterSideBySideBenchmarks();
 void RegisterLibraryBenchmarks();
-void RegisterAsioBenchmarks();
-void RegisterPyserialBenchmarks();
 void RegisterTimingBenchmarks();
 void RegisterWaitingCostBenchmarks();
 void RegisterAllocationBenchmarks();

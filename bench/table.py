@@ -14,6 +14,24 @@ TIMEOUT_SLACK_US = 2_000
 CPU_GOAL_PERCENT = 1.0
 
 
+IN_TURN = " in turn"
+
+
+def subjects_of(group, run):
+    """A run of subjects in turn as one run per subject, "<group>/<subject>",
+    carrying its counters and the version (from the label) that names it."""
+    versions = [part.strip() for part in run.get("label", "").split(";") if part.strip()]
+    subjects = {}
+    for key, value in run.items():
+        if not key.endswith(" median_us"):
+            continue
+        subject = key.removesuffix(" median_us")
+        label = next((v for v in versions if subject.split()[0].split(".")[0] == v.split()[0]), "")
+        subjects[f"{group}/{subject}"] = {"median_us": value, "worst_us": run.get(subject + " worst_us"),
+                                         "label": label}
+    return subjects
+
+
 def load(path):
     with open(path) as results:
         data = json.load(results)
@@ -21,6 +39,9 @@ def load(path):
     for run in data["benchmarks"]:
         name = run["name"].split("/iterations:")[0].removesuffix("/manual_time")
         runs[name] = run
+        group, _, what = name.partition("/")
+        if what.endswith(IN_TURN) and not run.get("error_occurred"):
+            runs.update(subjects_of(group, run))
     return runs
 
 
@@ -45,6 +66,11 @@ class Table:
     def failed(self, name):
         run = self.run(name)
         if run is None:
+            # a subject whose run in turn failed as a whole
+            group = name.split("/")[0]
+            for whole, candidate in self.runs.items():
+                if whole.startswith(group + "/") and whole.endswith(IN_TURN) and candidate.get("error_occurred"):
+                    return "failed: " + candidate.get("error_message", "")
             return "not run"
         if run.get("error_occurred"):
             return "failed: " + run.get("error_message", "")
