@@ -27,6 +27,9 @@ class Samples {
 
   std::size_t Count() const { return microseconds_.size(); }
 
+  /// In the order they were added (until Median() reorders them).
+  const std::vector<double>& Microseconds() const { return microseconds_; }
+
   double Median() {
     if (microseconds_.empty()) return 0;
     const auto middle = microseconds_.begin() + static_cast<std::ptrdiff_t>(microseconds_.size() / 2);

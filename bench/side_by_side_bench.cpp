@@ -5,14 +5,17 @@
 // differences were within that drift.
 //   <group>/exchanges in turn: the floor, the library, Boost.Asio, pyserial
 //   pty/writes in turn: a bare write against the library's calls without a reply
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/asio_line.h"
@@ -54,9 +57,41 @@ void Expect(bool answered, const char* who) {
   if (!answered) throw std::runtime_error(std::string(who) + ": the box did not answer");
 }
 
+// How much longer `a` took than `b` in the same round: the median of the
+// rounds' differences, and the 95 % interval of that median from the sign
+// test's order statistics (n/2 ± 0.98 √n), which needs no assumption about
+// how the times spread. "No slower" holds unless the whole interval lies
+// above zero.
+struct Difference {
+  double median = 0;
+  double low = 0;
+  double high = 0;
+};
+
+Difference PairedDifference(const Samples& a, const Samples& b) {
+  const auto& first = a.Microseconds();
+  const auto& second = b.Microseconds();
+  std::vector<double> differences;
+  for (std::size_t i = 0; i < std::min(first.size(), second.size()); ++i) {
+    differences.push_back(first[i] - second[i]);
+  }
+  if (differences.empty()) return {};
+  std::sort(differences.begin(), differences.end());
+  const double n = static_cast<double>(differences.size());
+  const double spread = 0.98 * std::sqrt(n);
+  const auto at = [&](double rank) {
+    const double clamped = std::clamp(rank, 0.0, n - 1);
+    return differences[static_cast<std::size_t>(clamped)];
+  };
+  return {at(n / 2), at(std::floor(n / 2 - spread)), at(std::ceil(n / 2 + spread))};
+}
+
 // Each round calls every subject once; the counters "<name> median_us" and
 // "<name> worst_us" carry each one's figures, the manual time the rounds'.
-void RunInTurn(benchmark::State& state, std::vector<Subject>& subjects) {
+// For each pair in `compared` (indices: the one judged, the one it is
+// judged against) "<judged> - <other> median_us", "... low_us", "... high_us".
+void RunInTurn(benchmark::State& state, std::vector<Subject>& subjects,
+               const std::vector<std::pair<std::size_t, std::size_t>>& compared = {}) {
   const std::size_t count = subjects.size();
   std::vector<Samples> samples;
   for (std::size_t i = 0; i < count; ++i) samples.emplace_back(static_cast<std::size_t>(state.max_iterations));
@@ -74,6 +109,13 @@ void RunInTurn(benchmark::State& state, std::vector<Subject>& subjects) {
     }
     ++round;
     state.SetIterationTime(std::chrono::duration<double>(total).count());
+  }
+  for (const auto& [judged, other] : compared) {
+    const Difference difference = PairedDifference(samples[judged], samples[other]);
+    const std::string name = subjects[judged].name + " - " + subjects[other].name;
+    state.counters[name + " median_us"] = difference.median;
+    state.counters[name + " low_us"] = difference.low;
+    state.counters[name + " high_us"] = difference.high;
   }
   for (std::size_t i = 0; i < count; ++i) {
     state.counters[subjects[i].name + " median_us"] = samples[i].Median();
@@ -100,7 +142,8 @@ void ExchangesInTurn(benchmark::State& state, long baud) {
         {"Boost.Asio exchange", Timed([&] { Expect(asio.Exchange(reply) == 1, "Boost.Asio"); })},
         {"pyserial exchange", [&] { return pyserial.Exchange(); }},
     };
-    RunInTurn(state, subjects);
+    constexpr std::size_t kLibrary = 1, kAsio = 3, kPyserial = 4;
+    RunInTurn(state, subjects, {{kLibrary, kAsio}, {kLibrary, kPyserial}});
   } catch (const std::exception& error) {
     state.SkipWithError(error.what());
   }

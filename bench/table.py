@@ -28,7 +28,8 @@ def subjects_of(group, run):
         subject = key.removesuffix(" median_us")
         label = next((v for v in versions if subject.split()[0].split(".")[0] == v.split()[0]), "")
         subjects[f"{group}/{subject}"] = {"median_us": value, "worst_us": run.get(subject + " worst_us"),
-                                         "label": label}
+                                         "low_us": run.get(subject + " low_us"),
+                                         "high_us": run.get(subject + " high_us"), "label": label}
     return subjects
 
 
@@ -113,10 +114,23 @@ def within(limit_us):
     return lambda median, worst: median is not None and median <= limit_us
 
 
+def no_slower(table, group, peer):
+    """The library against a peer, round by round: the median of the
+    differences and its 95 % interval; slower only if all of it is above 0."""
+    measure = f"Tolvek GetAnalog(1) − {peer}, paired by round"
+    run = table.run(f"{group}/Tolvek GetAnalog(1) - {peer} exchange")
+    if run is None:
+        table.rows.append((measure, table.failed(f"{group}/{peer} exchange") or "not run", "", "", "", "", "no"))
+        return
+    median, low, high = run["median_us"], run["low_us"], run["high_us"]
+    interval = f"95 %: {low:+.1f} to {high:+.1f} µs"
+    table.rows.append((measure, f"{median:+.1f} µs", "", interval, "", "no slower (interval not all above 0)",
+                       "yes" if low <= 0 else "no"))
+
+
 def exchanges(table):
     floor = table.median("pty/floor exchange")
     write_floor = table.median("pty/floor write")
-    library = table.median("pty/Tolvek GetAnalog(1)")
     floor_text = f"floor {duration(floor)}"
     goal = f"≤ {FLOOR_RATIO_GOAL}× floor"
     limit = floor * FLOOR_RATIO_GOAL if floor else 0
@@ -127,8 +141,8 @@ def exchanges(table):
     table.add("Tolvek GetInput(3)", "pty/Tolvek GetInput(3)", floor_text, floor, goal, within(limit))
     for peer in ("Boost.Asio", "pyserial"):
         name = f"pty/{peer} exchange"
-        table.add(f"{peer}: the same exchange", name, floor_text, floor, "Tolvek GetAnalog(1) no slower",
-                  lambda median, worst: library is not None and median is not None and library <= median)
+        table.add(f"{peer}: the same exchange", name, floor_text, floor)
+        no_slower(table, "pty", peer)
     write_text = f"floor write {duration(write_floor)}"
     write_goal = f"≤ {FLOOR_RATIO_GOAL}× floor write"
     write_limit = write_floor * FLOOR_RATIO_GOAL if write_floor else 0

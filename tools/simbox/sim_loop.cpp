@@ -117,9 +117,16 @@ std::optional<SimLoop::Clock::time_point> SimLoop::NextWakeUp() const {
 
 // Paced bytes are due every 1.04 ms at 9600 baud: a wait rounded to whole
 // milliseconds would stretch each of them, so the wait is in nanoseconds
-// (and the timer slack set small at start-up).
+// (and the timer slack set small at start-up). Even so a sleeping process
+// wakes some 50 µs late, more on a virtual machine, and a reply byte that
+// late counts against the client's exchange: the box sleeps only until
+// shortly before a reply byte is due and polls without sleeping for the
+// rest. Bytes to the box need no such care: it answers from the time they
+// were due, however late it takes them.
 void SimLoop::Wait(std::vector<pollfd>& watched) {
-  const auto next = NextWakeUp();
+  constexpr auto kReplyWakeUpMargin = std::chrono::microseconds(150);
+  auto next = NextWakeUp();
+  if (const auto reply = outbound_.NextDue()) next = std::min(*next, *reply - kReplyWakeUpMargin);
   timespec timeout{};
   if (next) {
     const auto wait = std::max(Clock::duration::zero(), *next - Clock::now());
