@@ -165,10 +165,15 @@ def wire(table):
         ("Boost.Asio: the same exchange", "9600/Boost.Asio exchange", exchange_us, False),
         ("pyserial: the same exchange", "9600/pyserial exchange", exchange_us, False),
     ]
+    floor = table.median("9600/floor exchange")
     for measure, name, wire_us, judged in cases:
         goal = f"≤ {WIRE_RATIO_GOAL}× wire" if judged else ""
         met = within(wire_us * WIRE_RATIO_GOAL) if judged else None
-        table.add(measure, name, f"wire {duration(wire_us)}", wire_us, goal, met)
+        against = f"wire {duration(wire_us)}"
+        median = table.median(name)
+        if wire_us == exchange_us and floor and median and name != "9600/floor exchange":
+            against += f" (floor {median / floor:.3f}×)"
+        table.add(measure, name, against, wire_us, goal, met)
 
 
 def timing(table):
