@@ -103,21 +103,21 @@ class PosixPort final : public Port {
     if (fd_ == kNoDescriptor) return {false, 0};
     ReadDeadline deadline(Clock::now(), buffer.size());
     std::size_t count = 0;
+    // Wait first, read when poll() says so: a reply is never there the
+    // moment its request has left, so reading first only costs a call.
     while (count < buffer.size()) {
-      const ssize_t result = ::read(fd_, buffer.data() + count, buffer.size() - count);
       const auto now = Clock::now();
-      if (result > 0) {
-        count += static_cast<std::size_t>(result);
-        deadline.BytesArrived(now);
-        continue;
-      }
-      // With VMIN 0 an empty raw tty reads 0 rather than EAGAIN; a hang-up
-      // then shows in poll().
-      if (result < 0 && !WouldBlock(errno)) return {false, count};
       if (deadline.Expired(now)) break;
       const Wait wait = WaitFor(fd_, POLLIN, deadline.Remaining(now));
       if (wait == Wait::Failed) return {false, count};
-      if (wait == Wait::TimedOut && deadline.Expired(Clock::now())) break;
+      if (wait == Wait::TimedOut) continue;  // the deadline decides
+      const ssize_t result = ::read(fd_, buffer.data() + count, buffer.size() - count);
+      if (result > 0) {
+        count += static_cast<std::size_t>(result);
+        deadline.BytesArrived(Clock::now());
+      } else if (result < 0 && !WouldBlock(errno)) {
+        return {false, count};
+      }
     }
     return {true, count};
   }
