@@ -1,6 +1,7 @@
 // A line-oriented tcp client on 127.0.0.1, one implementation per platform.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,7 +16,15 @@ class ControlSocket {
   virtual void Send(const std::string& text) = 0;
 
   /// The next line without its newline; throws when the connection ends.
-  virtual std::string ReadLine() = 0;
+  std::string ReadLine();
+
+ protected:
+  /// Receives what has arrived, at most `size` bytes, waiting for at least
+  /// one; 0 when the far end closed. Throws when the connection fails.
+  virtual std::size_t ReceiveSome(char* into, std::size_t size) = 0;
+
+ private:
+  std::string pending_;
 };
 
 /// Connects to 127.0.0.1:`port`; throws std::runtime_error on failure.

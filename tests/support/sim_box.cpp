@@ -26,6 +26,21 @@ std::uint16_t ControlPort() {
 
 }  // namespace
 
+std::string ControlSocket::ReadLine() {
+  for (;;) {
+    const auto end = pending_.find('\n');
+    if (end != std::string::npos) {
+      std::string line = pending_.substr(0, end);
+      pending_.erase(0, end + 1);
+      return line;
+    }
+    char chunk[4096];
+    const std::size_t count = ReceiveSome(chunk, sizeof chunk);
+    if (count == 0) throw std::runtime_error("the simulated box closed its control channel");
+    pending_.append(chunk, count);
+  }
+}
+
 SimBox::SimBox() : socket_(ConnectControlSocket(ControlPort())) {}
 
 SimBox::~SimBox() = default;

@@ -46,26 +46,17 @@ class PosixControlSocket final : public ControlSocket {
     }
   }
 
-  std::string ReadLine() override {
+  std::size_t ReceiveSome(char* into, std::size_t size) override {
     for (;;) {
-      const auto end = pending_.find('\n');
-      if (end != std::string::npos) {
-        std::string line = pending_.substr(0, end);
-        pending_.erase(0, end + 1);
-        return line;
-      }
-      char chunk[4096];
-      const ssize_t count = ::recv(fd_, chunk, sizeof chunk, 0);
+      const ssize_t count = ::recv(fd_, into, size, 0);
       if (count < 0 && errno == EINTR) continue;
       if (count < 0) Fail("receive from the simulated box");
-      if (count == 0) throw std::runtime_error("the simulated box closed its control channel");
-      pending_.append(chunk, static_cast<std::size_t>(count));
+      return static_cast<std::size_t>(count);
     }
   }
 
  private:
   int fd_;
-  std::string pending_;
 };
 
 }  // namespace

@@ -54,26 +54,15 @@ class WinsockControlSocket final : public ControlSocket {
     }
   }
 
-  std::string ReadLine() override {
-    for (;;) {
-      const auto end = pending_.find('\n');
-      if (end != std::string::npos) {
-        std::string line = pending_.substr(0, end);
-        pending_.erase(0, end + 1);
-        return line;
-      }
-      char chunk[4096];
-      const int count = ::recv(socket_, chunk, sizeof chunk, 0);
-      if (count < 0) Fail("receive from the simulated box");
-      if (count == 0) throw std::runtime_error("the simulated box closed its control channel");
-      pending_.append(chunk, static_cast<std::size_t>(count));
-    }
+  std::size_t ReceiveSome(char* into, std::size_t size) override {
+    const int count = ::recv(socket_, into, static_cast<int>(size), 0);
+    if (count < 0) Fail("receive from the simulated box");
+    return static_cast<std::size_t>(count);
   }
 
  private:
   WinsockSession session_;  // declared first: outlives the socket
   SOCKET socket_;
-  std::string pending_;
 };
 
 }  // namespace
