@@ -183,6 +183,23 @@ void SimLoop::ReadLine() {
   DeliverInbound();
 }
 
+// A client's write returns once its bytes are in the pty, but the kernel
+// hands them to this side a moment later. What the box has seen is told only
+// once the line has been quiet for a while, so that a test asking right
+// after a write without a reply finds that write in the log.
+void SimLoop::SettleLine() {
+  constexpr int kQuietMs = 10;
+  const auto give_up = Clock::now() + std::chrono::milliseconds(200);
+  while (!pty_.hung_up() && Clock::now() < give_up) {
+    pollfd master{pty_.master(), POLLIN, 0};
+    if (::poll(&master, 1, kQuietMs) <= 0) break;
+    ReadLine();
+    DeliverOutbound();
+    // With no client on the slave the master stays readable for good.
+    if ((master.revents & POLLHUP) != 0) break;
+  }
+}
+
 void SimLoop::DeliverInbound() {
   while (auto due = inbound_.TakeDue(Clock::now())) TakeByte(due->item, due->at);
 }
@@ -317,8 +334,8 @@ SimLoop::Result SimLoop::Execute(const ControlCommand& command) {
       case Verb::kBaud:
         SetBaud(command.baud);
         return {};
-      case Verb::kState: return {{Describe(box_.state())}, {}};
-      case Verb::kWire: return {wire_, {}};
+      case Verb::kState: SettleLine(); return {{Describe(box_.state())}, {}};
+      case Verb::kWire: SettleLine(); return {wire_, {}};
       case Verb::kClear: wire_.clear(); return {};
       case Verb::kReset:
         box_.Reset();

@@ -72,6 +72,7 @@ class SimLoop {
   void Wait(std::vector<pollfd>& watched);
 
   void ReadLine();
+  void SettleLine();
   void DeliverInbound();
   void DeliverOutbound();
   void TakeByte(std::uint8_t byte, Clock::time_point at);
