@@ -100,6 +100,15 @@ std::wstring ModulePath();
 void LockModule() noexcept;
 void UnlockModule() noexcept;
 
+/// Holds the module for as long as it lives.
+class ModuleLock {
+ public:
+  ModuleLock() noexcept { LockModule(); }
+  ~ModuleLock() { UnlockModule(); }
+  ModuleLock(const ModuleLock&) = delete;
+  ModuleLock& operator=(const ModuleLock&) = delete;
+};
+
 /// The type library carried in the DLL's own resources.
 HRESULT LoadOwnTypeLib(ComPtr<ITypeLib>& library);
 

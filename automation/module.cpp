@@ -29,8 +29,7 @@ constexpr ClassEntry kClasses[] = {
 
 class ClassFactory final : public IClassFactory {
  public:
-  explicit ClassFactory(CreateFunction create) noexcept : create_(create) { LockModule(); }
-  ~ClassFactory() { UnlockModule(); }
+  explicit ClassFactory(CreateFunction create) noexcept : create_(create) {}
   ClassFactory(const ClassFactory&) = delete;
   ClassFactory& operator=(const ClassFactory&) = delete;
 
@@ -72,6 +71,7 @@ class ClassFactory final : public IClassFactory {
   }
 
  private:
+  ModuleLock module_lock_;
   LONG references_ = 1;  // the creator's
   CreateFunction create_;
 };

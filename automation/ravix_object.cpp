@@ -48,10 +48,7 @@ HRESULT ReportError(HRESULT status, std::string_view source, std::string_view de
 
 class RavixObject final : public _TolvekRavix, public ISupportErrorInfo {
  public:
-  explicit RavixObject(ComPtr<ITypeInfo> type_info) : type_info_(std::move(type_info)) {
-    LockModule();
-  }
-  ~RavixObject() { UnlockModule(); }  // after controller_ has closed the port
+  explicit RavixObject(ComPtr<ITypeInfo> type_info) : type_info_(std::move(type_info)) {}
   RavixObject(const RavixObject&) = delete;
   RavixObject& operator=(const RavixObject&) = delete;
 
@@ -116,6 +113,10 @@ class RavixObject final : public _TolvekRavix, public ISupportErrorInfo {
   HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID, WORD flags,
                                    DISPPARAMS* arguments, VARIANT* result, EXCEPINFO* exception,
                                    UINT* bad_argument) override {
+    // Held here as well as in the member: ITypeInfo::Invoke still reads its
+    // own descriptions after the member returns, and the object's reference
+    // is what keeps the type information alive.
+    const KeepAlive keep_alive(*this);
     if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
     if (arguments && arguments->cArgs > MostParameters(member, flags)) return DISP_E_BADPARAMCOUNT;
     return type_info_->Invoke(static_cast<_TolvekRavix*>(this), member, flags, arguments, result,
@@ -137,12 +138,23 @@ class RavixObject final : public _TolvekRavix, public ISupportErrorInfo {
       FUNCDESC* description = nullptr;
       if (FAILED(type_info_->GetFuncDesc(index, &description))) continue;
       if (description->memid == member && (description->invkind & flags) != 0) {
-        most = std::max(most, static_cast<UINT>(description->cParams));
+        most = std::max(most, ArgumentsOf(*description));
         found = true;
       }
       type_info_->ReleaseFuncDesc(description);
     }
     return found ? most : UINT_MAX;
+  }
+
+  // What a caller passes: the parameters less the result's.
+  static UINT ArgumentsOf(const FUNCDESC& description) {
+    UINT arguments = 0;
+    for (SHORT index = 0; index < description.cParams; ++index) {
+      if ((description.lprgelemdescParam[index].paramdesc.wParamFlags & PARAMFLAG_FRETVAL) == 0) {
+        ++arguments;
+      }
+    }
+    return arguments;
   }
 
   // _TolvekRavix, in slot order.
@@ -245,6 +257,9 @@ class RavixObject final : public _TolvekRavix, public ISupportErrorInfo {
     return Call([&] { *result = static_cast<Result>(operation()); });
   }
 
+  // First member, so released last: the module stays locked until the
+  // controller has closed its port.
+  ModuleLock module_lock_;
   LONG references_ = 1;  // the creator's
   ComPtr<ITypeInfo> type_info_;
   tolvek::TolvekRavix controller_;

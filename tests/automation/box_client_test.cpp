@@ -150,5 +150,31 @@ TEST_F(OpenObject, TimerHandlerDroppingTheLastReferenceDuringPause) {
   EXPECT_EQ(dll_.CanUnloadNow(), S_OK);
 }
 
+// The same through IDispatch: the type information's Invoke is still at
+// work when the member returns, so the object must outlast it too.
+TEST_F(OpenObject, TimerHandlerDroppingTheLastReferenceDuringALateBoundPause) {
+  _TolvekRavix* raw = object_.Get();
+  TimerWindow window([&] {
+    raw->put_NotHalt(VARIANT_TRUE);
+    object_.Reset();
+  });
+  ASSERT_TRUE(window.Created());
+  window.Start(100);
+
+  VARIANT milliseconds;
+  VariantInit(&milliseconds);
+  milliseconds.vt = VT_I4;
+  milliseconds.lVal = 2000;
+  DISPPARAMS arguments{&milliseconds, nullptr, 1, 0};
+  constexpr DISPID kPause = 0x6003000B;
+  EXPECT_HRESULT_SUCCEEDED(
+      raw->Invoke(kPause, IID_NULL, 0, DISPATCH_METHOD, &arguments, nullptr, nullptr, nullptr));
+
+  EXPECT_EQ(window.Fired(), 1);
+  EXPECT_FALSE(object_);
+  EXPECT_THAT(box_.Wire(), ElementsAre("> 14 00", "> 0a 00", "> 14 00", "> 0a 00"));
+  EXPECT_EQ(dll_.CanUnloadNow(), S_OK);
+}
+
 }  // namespace
 }  // namespace tolvek::testing

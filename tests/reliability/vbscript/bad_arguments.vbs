@@ -222,6 +222,10 @@ value = ravix.GetInputs(1)
 Show "value = ravix.GetInputs(1)"
 ravix.CloseInterface 1
 Show "ravix.CloseInterface 1"
+value = ravix.Finish(1, 2)
+Show "value = ravix.Finish(1, 2)"
+value = ravix.GetAnalog(1, 2)
+Show "value = ravix.GetAnalog(1, 2)"
 ravix.SetMotor 1, 1, 1
 Show "ravix.SetMotor 1, 1, 1"
 ravix.Frobnicate 1
