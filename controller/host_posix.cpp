@@ -91,14 +91,15 @@ class PosixHost final : public Host {
  public:
   explicit PosixHost(const HostHooks& hooks) : hooks_(hooks) {}
 
+  // Through copies: a handler may replace the hook that is running it.
   void PumpMessages() override {
-    if (hooks_.pump) hooks_.pump();
+    if (const auto pump = hooks_.pump) pump();
   }
 
   // The client's own key state, when it gives one, is the whole answer: a
   // toolkit that grabs the keyboard knows better than the X server.
   bool EscapePressed() override {
-    if (hooks_.escape_key) return hooks_.escape_key();
+    if (const auto escape_key = hooks_.escape_key) return escape_key();
     return x11_escape_.Down();
   }
 
