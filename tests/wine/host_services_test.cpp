@@ -28,6 +28,20 @@ TEST(Win32Host, PumpDispatchesEveryPendingMessageInOrderAndReturns) {
   EXPECT_EQ(seen.size(), 3u);
 }
 
+// A quit posted by a handler (or before the pump) belongs to the client's
+// own message loop: the pump leaves it there.
+TEST(Win32Host, PumpLeavesAQuitForTheClientsLoop) {
+  HostHooks hooks;
+  auto host = MakePlatformHost(hooks);
+  PostQuitMessage(7);
+  host->PumpMessages();
+
+  MSG message;
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(message.wParam, 7u);
+}
+
 TEST(Win32Host, TickCountAdvancesAcrossSleep) {
   HostHooks hooks;
   auto host = MakePlatformHost(hooks);
