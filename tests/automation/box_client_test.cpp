@@ -131,49 +131,45 @@ TEST_F(OpenObject, TimerHandlerSettingNotHaltEndsPauseAtTheNextStopCheck) {
   EXPECT_THAT(box_.Wire(), ElementsAre("> 14 00", "> 0a 00"));
 }
 
-TEST_F(OpenObject, TimerHandlerDroppingTheLastReferenceDuringPause) {
-  // The handler holds the client's only reference and drops it mid-call; the
-  // object lives on until Pause returns, then closes (outputs off again).
-  _TolvekRavix* raw = object_.Get();
+// A timer handler holds the client's only reference and drops it while
+// `pause` runs; the object lives on until the call returns, then closes
+// (outputs off again) and lets the DLL go.
+void ExpectTheObjectOutlivesItsLastReferenceDuring(
+    ComPtr<_TolvekRavix>& object, SimBox& box, TolvekDll& dll,
+    const std::function<HRESULT(_TolvekRavix&)>& pause) {
+  _TolvekRavix* raw = object.Get();
   TimerWindow window([&] {
     raw->put_NotHalt(VARIANT_TRUE);
-    object_.Reset();
+    object.Reset();
   });
   ASSERT_TRUE(window.Created());
   window.Start(100);
 
-  EXPECT_HRESULT_SUCCEEDED(raw->Pause(2000));
+  EXPECT_HRESULT_SUCCEEDED(pause(*raw));
 
   EXPECT_EQ(window.Fired(), 1);
-  EXPECT_FALSE(object_);
-  EXPECT_THAT(box_.Wire(), ElementsAre("> 14 00", "> 0a 00", "> 14 00", "> 0a 00"));
-  EXPECT_EQ(dll_.CanUnloadNow(), S_OK);
+  EXPECT_FALSE(object);
+  EXPECT_THAT(box.Wire(), ElementsAre("> 14 00", "> 0a 00", "> 14 00", "> 0a 00"));
+  EXPECT_EQ(dll.CanUnloadNow(), S_OK);
+}
+
+TEST_F(OpenObject, TimerHandlerDroppingTheLastReferenceDuringPause) {
+  ExpectTheObjectOutlivesItsLastReferenceDuring(object_, box_, dll_,
+                                                [](_TolvekRavix& raw) { return raw.Pause(2000); });
 }
 
 // The same through IDispatch: the type information's Invoke is still at
 // work when the member returns, so the object must outlast it too.
 TEST_F(OpenObject, TimerHandlerDroppingTheLastReferenceDuringALateBoundPause) {
-  _TolvekRavix* raw = object_.Get();
-  TimerWindow window([&] {
-    raw->put_NotHalt(VARIANT_TRUE);
-    object_.Reset();
+  ExpectTheObjectOutlivesItsLastReferenceDuring(object_, box_, dll_, [](_TolvekRavix& raw) {
+    VARIANT milliseconds;
+    VariantInit(&milliseconds);
+    milliseconds.vt = VT_I4;
+    milliseconds.lVal = 2000;
+    DISPPARAMS arguments{&milliseconds, nullptr, 1, 0};
+    constexpr DISPID kPause = 0x6003000B;
+    return raw.Invoke(kPause, IID_NULL, 0, DISPATCH_METHOD, &arguments, nullptr, nullptr, nullptr);
   });
-  ASSERT_TRUE(window.Created());
-  window.Start(100);
-
-  VARIANT milliseconds;
-  VariantInit(&milliseconds);
-  milliseconds.vt = VT_I4;
-  milliseconds.lVal = 2000;
-  DISPPARAMS arguments{&milliseconds, nullptr, 1, 0};
-  constexpr DISPID kPause = 0x6003000B;
-  EXPECT_HRESULT_SUCCEEDED(
-      raw->Invoke(kPause, IID_NULL, 0, DISPATCH_METHOD, &arguments, nullptr, nullptr, nullptr));
-
-  EXPECT_EQ(window.Fired(), 1);
-  EXPECT_FALSE(object_);
-  EXPECT_THAT(box_.Wire(), ElementsAre("> 14 00", "> 0a 00", "> 14 00", "> 0a 00"));
-  EXPECT_EQ(dll_.CanUnloadNow(), S_OK);
 }
 
 }  // namespace
